@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "Account/AccountClient.hpp"
+#include "Account/AccountStore.hpp"
 #include "AccountServerProcess.hpp"
 #include "MemoryUserDefaults.hpp"
+#include "ScriptedServer.hpp"
 #include "Support/HttpSession.hpp"
 #include "Sync/ServerSync.hpp"
 #include "TestHome.hpp"
@@ -252,7 +254,8 @@ TEST(ServerSync, FetchesTheOtherMacsAndSkipsThisOne) {
   EXPECT_EQ(f.storedRevision(), mine);
 
   f.client.putDocument(document("two", "b").encoded(), 0, two.token, "HW-TWO");
-  f.client.putDocument(R"({"deviceID":"three"})", 0, three.token, "HW-THREE");
+  f.client.putDocument(R"({"checksum":"0","deviceID":"three","intents":{},"schemaVersion":1})", 0, three.token,
+                       "HW-THREE");
   const auto result = f.sync.fetchOthers().get();
   EXPECT_EQ(result.documents(), std::vector<SyncDocument>{document("two", "b")});
   EXPECT_EQ(result.unreadable(), std::vector<std::string>{"Mac Three"});
@@ -273,4 +276,74 @@ TEST(ServerSync, ReleasingItCancelsTheUploadUnderWayAndKeepsTheDocument) {
   ASSERT_EQ(stalled.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(stalled.get(), Outcome::queued("No internet connection."));
   EXPECT_EQ(f.pending(), document("one", "late").encoded());
+}
+
+TEST(ServerSync, ASlowUploadKeepsItsDocumentOnDiskAndHoldsUpNoFetch) {
+  Fixture f;
+  f.http->script({ScriptableSession::stall});
+  auto stalled = f.sync.publish(document("one", "in flight"));
+  for (int i = 0; i < 500 && f.http->sent("PUT").empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(f.http->sent("PUT").size(), 1u);
+  // Cut off now (the login-time run at its limit, a quit), the next start would still send it.
+  EXPECT_EQ(f.pending(), document("one", "in flight").encoded());
+
+  auto others = f.sync.fetchOthers();
+  auto waiting = f.sync.hasPendingDocument();
+  ASSERT_EQ(others.wait_for(10s), std::future_status::ready) << "a fetch waited for the upload";
+  EXPECT_EQ(others.get(), SyncService::ReadResult({}, {}));
+  ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
+  EXPECT_TRUE(waiting.get());
+  EXPECT_EQ(stalled.wait_for(0s), std::future_status::timeout);
+}
+
+TEST(ServerSync, AnUploadClearsThePendingFileOnlyWhileItHoldsWhatWasSent) {
+  Fixture f;
+  // A second process of the same user shares the pending file; it is signed out, so it queues.
+  ServerSync other(f.client, [] { return std::optional<AccountClient::Session>(); }, f.defaults, kHardwareID,
+                   f.pendingPath);
+  std::promise<void> sent, answer;
+  f.http->script({[&](std::stop_token) {
+    sent.set_value();
+    answer.get_future().wait();
+    return HttpResponse{200, R"({"revision":1})"};
+  }});
+  auto older = f.sync.publish(document("one", "older"));
+  sent.get_future().wait();
+  EXPECT_EQ(other.publish(document("one", "newer")).get(), Outcome::queued("Sign-in required."));
+  answer.set_value();
+  EXPECT_EQ(older.get(), Outcome::published(1));
+  EXPECT_EQ(f.pending(), document("one", "newer").encoded()) << "the newer document waits for its turn";
+}
+
+TEST(ServerSync, ADocumentTheServerRefusesAsTooLargeIsNeitherKeptNorSentAgain) {
+  Fixture f;
+  writeFile(f.pendingPath, document("one", "earlier").encoded());
+  f.http->script({ScriptableSession::answer(413, R"({"error":"payload_too_large"})")});
+  EXPECT_EQ(f.sync.publish(document("one", "huge")).get(),
+            Outcome::notSent("This Mac's settings are too large to share."));
+  EXPECT_FALSE(f.pending()) << "it replaced the earlier document and is not queued itself";
+  const auto before = f.requestsSoFar();
+  EXPECT_EQ(f.sync.flushPending().get(), std::nullopt);
+  EXPECT_EQ(f.requestsSoFar(), before);
+}
+
+TEST(ServerSync, TheStoredSessionGoesOnlyToTheServerThatIssuedIt) {
+  ScriptedServer server;
+  const AccountClient client(server.url("/api/v1"), std::make_shared<CurlHttpSession>());
+  const AccountStore store("tv.winterbrae.amberloom.session", "device-token", StoreUserDefaults::standard());
+  const auto defaults = std::make_shared<MemoryUserDefaults>();
+  ServerSync sync(client, nullptr, defaults, kHardwareID, home() + "/pending-sync.json");
+
+  for (const std::string issuer : {"https://api.winterbrae.tv/api/v1", "http://127.0.0.1:9/api/v1"}) {
+    store.save("token-of-another-server", "one@example.com", "D-1", issuer);
+    EXPECT_EQ(sync.publish(document("one", "a")).get(), Outcome::queued("Sign-in required.")) << issuer;
+    EXPECT_EQ(sync.fetchOthers().get(), SyncService::ReadResult({}, {})) << issuer;
+  }
+  EXPECT_TRUE(server.received().empty());
+
+  store.save("token-of-this-server", "one@example.com", "D-1", server.url("/api/v1"));
+  server.answer({200, R"({"revision":4,"documents":[]})"});
+  EXPECT_EQ(sync.publish(document("one", "b")).get(), Outcome::published(4));
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].header("Authorization"), "Bearer token-of-this-server");
 }
