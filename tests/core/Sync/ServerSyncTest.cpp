@@ -12,6 +12,7 @@
 #include "AccountServerProcess.hpp"
 #include "MemoryUserDefaults.hpp"
 #include "ScriptedServer.hpp"
+#include "SmallDisk.hpp"
 #include "Support/HttpSession.hpp"
 #include "Sync/ServerSync.hpp"
 #include "TestHome.hpp"
@@ -153,10 +154,14 @@ TEST(ServerSync, EveryFailedPublishKeepsTheDocumentPendingWithItsSentence) {
     std::vector<S::Step> steps;  // the answers to the publish's requests, in order
     std::string reason;
     std::size_t requests;
+    bool refused = false;  // the session provider's session is reported refused
   } cases[] = {
       {"no session", Session::none, {}, "Sign-in required.", 0},
       {"offline", Session::signedIn, {S::offline}, "No internet connection.", 1},
-      {"401", Session::badToken, {}, "Session invalid — please sign in again.", 1},
+      {"401", Session::badToken, {}, "Session invalid — please sign in again.", 1, true},
+      // Refused in the middle of a publish, while the revision is read again.
+      {"409, then 401", Session::signedIn, {S::answer(409), S::answer(401)}, "Session invalid — please sign in again.",
+       2, true},
       {"429", Session::signedIn, {S::answer(429)}, "The server is busy right now.", 1},
       {"500", Session::signedIn, {S::answer(500, R"({"error":"internal"})")}, "Could not reach the server.", 1},
       {"409 twice", Session::signedIn, {S::answer(409), {}, S::answer(409)}, "Could not reach the server.", 3},
@@ -167,6 +172,12 @@ TEST(ServerSync, EveryFailedPublishKeepsTheDocumentPendingWithItsSentence) {
       {"bad \xff\xfe bytes", Session::signedIn, {}, "This Mac's settings could not be prepared for upload.", 0},
   };
   const auto signedIn = f.session;
+  std::mutex refusedMutex;
+  std::vector<std::string> refused;  // the tokens reported refused
+  f.sync.setSessionRefused([&](const AccountClient::Session& session) {
+    std::lock_guard lock(refusedMutex);
+    refused.push_back(session.token);
+  });
   std::string lastKept;
   for (const auto& c : cases) {
     f.http->script(c.steps);
@@ -181,9 +192,15 @@ TEST(ServerSync, EveryFailedPublishKeepsTheDocumentPendingWithItsSentence) {
     EXPECT_EQ(f.requestsSoFar() - before, c.requests) << c.value;
     if (prepared) lastKept = sent.encoded();
     EXPECT_EQ(f.pending(), lastKept) << c.value << ": the pending file holds the latest document kept";
+    std::lock_guard lock(refusedMutex);
+    EXPECT_EQ(refused, c.refused ? std::vector<std::string>{f.session->token} : std::vector<std::string>{}) << c.value;
+    refused.clear();
   }
   f.session.reset();
   EXPECT_EQ(f.sync.fetchOthers().get(), SyncService::ReadResult({}, {})) << "nothing to fetch without a session";
+  f.session = AccountClient::Session{"refused", signedIn->deviceID};
+  EXPECT_THROW(f.sync.fetchOthers().get(), AccountClient::Failure);
+  EXPECT_EQ(refused, std::vector<std::string>{"refused"}) << "a fetch meets the refusal too";
   f.session = signedIn;
 
   // A later success sends only its own document and clears the pending one.
@@ -405,4 +422,88 @@ TEST(ServerSync, TheStoredSessionGoesOnlyToTheServerThatIssuedIt) {
   EXPECT_EQ(sync.publish(document("one", "b")).get(), Outcome::published(4));
   ASSERT_EQ(server.received().size(), 1u);
   EXPECT_EQ(server.received()[0].header("Authorization"), "Bearer token-of-this-server");
+}
+
+namespace {
+
+// Preferences that cannot keep the superseded document's mark (a home that is read-only too).
+class ForgetfulDefaults final : public MemoryUserDefaults {
+ public:
+  void set(const std::optional<PreferenceValue>& value, const std::string& key) override {
+    if (key == ServerSync::supersededKey) throw std::runtime_error("read-only preferences");
+    MemoryUserDefaults::set(value, key);
+  }
+};
+
+}  // namespace
+
+// An older document waits in the pending file when its folder turns read-only or fills up: once the
+// server has taken a newer one, the older one is never sent again (server held 64, then 32 again),
+// neither by this process nor by the next start, and nothing reads as waiting. Whatever revision
+// the server answers with changes none of that; once the folder can be written again the old file
+// goes, and a document queued afterwards is sent as ever.
+TEST(ServerSync, AnOlderPendingDocumentNeverReplacesANewerOneTheServerTook) {
+  enum class Disk { readOnly, full };
+  const struct {
+    const char* what;
+    Disk disk;
+    bool preferencesKeep;  // the preferences can keep the mark for the next start
+    std::optional<std::string> uploadAnswer;  // none: the server's own
+  } cases[] = {
+      {"read-only", Disk::readOnly, true, std::nullopt},
+      {"read-only, preferences too", Disk::readOnly, false, std::nullopt},
+      {"read-only, a server answering a revision from before", Disk::readOnly, true, R"({"revision":-7})"},
+      {"full", Disk::full, true, std::nullopt},
+  };
+  using S = ScriptableSession;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    SmallDisk disk(home() + "/Support", 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+    const std::shared_ptr<UserDefaults> defaults =
+        c.preferencesKeep ? std::make_shared<MemoryUserDefaults>() : std::make_shared<ForgetfulDefaults>();
+    const auto start = [&] {
+      return std::make_unique<ServerSync>(f.client, [&] { return f.session; }, defaults, kHardwareID, f.pendingPath);
+    };
+    auto sync = start();
+    const auto older = document("one", "32"), newer = document("one", "64");
+    f.http->script({S::offline});
+    ASSERT_EQ(sync->publish(older).get(), Outcome::queued("No internet connection."));
+    if (c.disk == Disk::readOnly)
+      disk.setReadOnly(true);
+    else
+      disk.fill();
+
+    f.http->script(c.uploadAnswer ? std::vector<S::Step>{S::answer(200, *c.uploadAnswer)} : std::vector<S::Step>{});
+    ASSERT_EQ(sync->publish(newer).get().outcomeCase(), Outcome::Case::published);
+    EXPECT_EQ(f.pending().has_value(), c.disk == Disk::readOnly) << "a full disk still lets the old file go";
+    const auto putsBefore = f.http->sent("PUT").size();
+    EXPECT_FALSE(sync->hasPendingDocument().get());
+    EXPECT_EQ(sync->flushPending().get(), std::nullopt);
+    if (c.preferencesKeep) {
+      auto next = start();  // the next start of the application, or the run at login
+      EXPECT_FALSE(next->hasPendingDocument().get());
+      EXPECT_EQ(next->flushPending().get(), std::nullopt);
+    }
+    EXPECT_EQ(f.http->sent("PUT").size(), putsBefore) << "the older document was sent again";
+    if (!c.uploadAnswer) {
+      EXPECT_EQ(f.onServer(), newer);
+    }
+
+    if (c.disk == Disk::readOnly)
+      disk.setReadOnly(false);
+    else
+      disk.free();
+    EXPECT_EQ(sync->flushPending().get(), std::nullopt);
+    EXPECT_FALSE(f.pending()) << "writable again, the superseded file goes";
+    EXPECT_FALSE(defaults->value(ServerSync::supersededKey));
+    f.http->script({S::offline});
+    ASSERT_EQ(sync->publish(older).get(), Outcome::queued("No internet connection."));
+    EXPECT_TRUE(sync->hasPendingDocument().get()) << "the same values queued anew wait as ever";
+    const auto sent = sync->flushPending().get();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->outcomeCase(), Outcome::Case::published) << sent->reason();
+    EXPECT_EQ(f.onServer(), older);
+  }
 }
