@@ -4,7 +4,10 @@
 // bare QQuickView in a program of its own that links only Qt Quick (the floor), the same view in
 // this program, and the smallest Qt Quick application (a QML Window loaded through
 // QQmlApplicationEngine, as Qt's own application template does); then the same home with 300
-// backups in its backup folder, which no screen of that start shows. All run in a fresh home, on
+// backups in its backup folder, which no screen of that start shows, and the same home with 10
+// large undo points and a change history of 100,000 records, which no first screen shows either;
+// last the resident memory of the catalogue and of the empty view once each has sat idle for two
+// seconds after its first frame (target: at most 1.5 times the empty view's). All run in a fresh home, on
 // the offscreen platform unless QT_QPA_PLATFORM names another (run under xvfb-run with
 // QT_QPA_PLATFORM=xcb, the moment the window is first exposed is its mapping). The runs of the
 // kinds are interleaved; prints the medians in milliseconds and the ratios to the floor (for the
@@ -21,6 +24,7 @@
 #include <QQuickView>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,7 @@
 #include <optional>
 #include <sstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Account/AccountStore.hpp"
@@ -43,18 +48,25 @@
 #include "AmberLoom/SingleInstance.hpp"
 #include "Backup/BackupLocator.hpp"
 #include "Backup/BackupService.hpp"
+#include "Changes/IntentLog.hpp"
+#include "Changes/SnapshotHistory.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/HomeDirectory.hpp"
 #include "Preferences/CFPreferenceStore.hpp"
 #include "MedianTime.hpp"
 #include "Platform/ProcessRunner.hpp"
 #include "Preferences/UserDefaults.hpp"
 #include "Support/BackgroundTask.hpp"
+#include "Support/Json.hpp"
 
 Q_IMPORT_QML_PLUGIN(AmberLoom_UIPlugin)
 
 namespace {
 
 constexpr int kBackups = 300;
+constexpr int kLargePoints = 10;
+constexpr int kPointEntries = 1000;
+constexpr int kHistoryRecords = 100000;
 
 double monotonicMilliseconds(std::chrono::steady_clock::time_point moment) {
   return std::chrono::duration<double, std::milli>(moment.time_since_epoch()).count();
@@ -103,20 +115,46 @@ void exitAtFirstFrame(QQuickWindow* window, std::function<bool()> content = [] {
   new FrameClock(window, std::move(content));
 }
 
+// This process's resident memory in KiB, from the kernel's own account.
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Prints the resident memory two seconds after `content` is first true at a frame, then ends.
+void printIdleMemory(QQuickWindow* window, std::function<bool()> content = [] { return true; }) {
+  auto* clock = new QObject(window);
+  QObject::connect(window, &QQuickWindow::frameSwapped, clock, [clock, content = std::move(content)] {
+    if (clock->property("armed").toBool() || !content()) return;
+    clock->setProperty("armed", true);
+    QTimer::singleShot(2000, clock, [] {
+      std::printf("mapped 0\npainted 0\nrss %ld\n", residentKiB());
+      std::fflush(nullptr);
+      _exit(0);
+    });
+  });
+}
+
 int child(int argc, char** argv, const std::string& what) {
   // The application's start, as its main() makes it.
   amberloom::app::AmberloomApp::prepareProcess();
   std::optional<amberloom::app::SingleInstance::Lock> lock;
   std::future<amberloom::app::RootScene::Resources> resources;
-  if (what == "app") {
+  const bool idle = what.ends_with("-idle");
+  if (what == "app" || what == "app-idle") {
     lock = amberloom::app::SingleInstance::Lock::take(amberloom::platform::homeDirectory());
     if (!lock) return 1;
     resources = amberloom::runInBackground(&amberloom::app::RootScene::loadResources);
   }
   QGuiApplication application(argc, argv);
-  if (what == "empty") {
+  if (what == "empty" || what == "empty-idle") {
     QQuickView view;
-    exitAtFirstFrame(&view);
+    if (idle)
+      printIdleMemory(&view);
+    else
+      exitAtFirstFrame(&view);
     view.resize(980, 700);
     view.show();
     return QGuiApplication::exec();
@@ -132,7 +170,11 @@ int child(int argc, char** argv, const std::string& what) {
   amberloom::app::AmberloomApp app(std::move(resources));
   app.showMainWindow();
   QQuickWindow* window = app.mainWindow();
-  exitAtFirstFrame(window, [window] { return window->property("rootView").value<QQuickItem*>() != nullptr; });
+  const auto showsCatalogue = [window] { return window->property("rootView").value<QQuickItem*>() != nullptr; };
+  if (idle)
+    printIdleMemory(window, showsCatalogue);
+  else
+    exitAtFirstFrame(window, showsCatalogue);
   return QGuiApplication::exec();
 }
 
@@ -148,6 +190,27 @@ void writeBackups(const std::string& folder, int count) {
     amberloom::BackupService(catalog, amberloom::DomainResolver::live(), store, deviceID, "Mac " + std::to_string(i))
         .createBackup(folder);
   }
+}
+
+// Stores `kLargePoints` undo points of `kPointEntries` settings each in `home`, and a change
+// history of `kHistoryRecords` records (a few of them for catalogued settings).
+void writeStoredHistory(const std::string& home) {
+  amberloom::Snapshot snapshot;
+  for (int i = 0; i < kPointEntries; ++i)
+    snapshot.entries.push_back({amberloom::SettingRef{"com.example.bench", {"key" + std::to_string(i)}, false},
+                                amberloom::PreferenceValue::string(std::string(400, 'x'))});
+  const amberloom::SnapshotHistory points(amberloom::SnapshotHistory::defaultFolder(home));
+  for (int i = 0; i < kLargePoints; ++i) points.record(snapshot, "Before bench " + std::to_string(i), 100 + i);
+  const auto catalog = amberloom::SettingsCatalog::bundled();
+  amberloom::Json records = amberloom::Json::array();
+  for (int i = 0; i < kHistoryRecords; ++i) {
+    const std::string id = i < 50 && i < static_cast<int>(catalog.settings().size())
+                               ? catalog.settings()[static_cast<std::size_t>(i)].id
+                               : "bench.setting." + std::to_string(i);
+    records.push_back(amberloom::RecordedIntent{id, amberloom::PreferenceValue::integer(i), 100.0 + i, "23F79"}.toJson());
+  }
+  const auto file = std::filesystem::path(points.folder()).parent_path() / std::string(amberloom::IntentLog::fileName);
+  amberloom::platform::writeFileAtomically(file.string(), amberloom::writeJson(records));
 }
 
 int main(int argc, char** argv) {
@@ -171,13 +234,17 @@ int main(int argc, char** argv) {
   setenv("HOME", withBackups.c_str(), 1);
   writeBackups(amberloom::BackupLocator{withBackups}.defaultFolder(), kBackups);
   setenv("HOME", folder, 1);
+  // And once more with its undo points and change history long.
+  const std::string withHistory = std::string(folder) + "-history";
+  std::filesystem::copy(folder, withHistory, std::filesystem::copy_options::recursive);
+  writeStoredHistory(withHistory);
 
   const std::string self = amberloom::platform::currentExecutablePath();
   const std::string bareView = (std::filesystem::path(self).parent_path() / "empty_window").string();
   // Milliseconds from the start of a child until its window was mapped, until it first drew, and
   // until its first frame with the content asked for (the process ends there).
   struct Times {
-    std::vector<double> mapped, painted, content;
+    std::vector<double> mapped, painted, content, residentKiB;
   };
   const auto run = [](const std::string& program, const char* what, const std::string& home, Times& times) {
     std::vector<std::string> arguments{"HOME=" + home, program};
@@ -199,21 +266,29 @@ int main(int argc, char** argv) {
     times.mapped.push_back(moments["mapped"] - monotonicMilliseconds(begin));
     times.painted.push_back(moments["painted"] - monotonicMilliseconds(begin));
     times.content.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    if (moments.count("rss")) times.residentKiB.push_back(moments["rss"]);
   };
   // Interleaved, so that a change in the machine's load touches every kind alike.
-  Times bare, empty, emptyTemplate, app, appWithBackups;
+  Times bare, empty, emptyTemplate, app, appWithBackups, appWithHistory;
   for (int i = 0; i < runs; ++i) {
     run(bareView, nullptr, folder, bare);
     run(self, "empty", folder, empty);
     run(self, "template", folder, emptyTemplate);
     run(self, "app", folder, app);
     run(self, "app", withBackups, appWithBackups);
+    run(self, "app", withHistory, appWithHistory);
+  }
+  Times emptyIdle, appIdle;
+  for (int i = 0; i < 3; ++i) {
+    run(self, "empty-idle", folder, emptyIdle);
+    run(self, "app-idle", folder, appIdle);
   }
   // The share of the root scene: every service and model built, nothing shown.
   QGuiApplication application(argc, argv);
   const double scene = amberloom::bench::medianMilliseconds(5, [] { amberloom::app::RootScene::make(); });
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(withBackups);
+  std::filesystem::remove_all(withHistory);
 
   const auto median = [](std::vector<double> times) {
     std::sort(times.begin(), times.end());
@@ -229,6 +304,7 @@ int main(int argc, char** argv) {
   print("empty QML Window (Qt Quick application template)", emptyTemplate);
   print("AmberLoom, content = first frame of the catalogue", app);
   print("  the same with 300 backups in the backup folder", appWithBackups);
+  print("  the same with 10 large undo points, 100,000 history records", appWithHistory);
   std::printf("building the root scene alone (in a running process): %.1f ms\n", scene);
   // The floor moves with the machine's load as much as the application does: the ratio is taken
   // within each round of runs, its quartiles showing how far one such figure may stray.
@@ -244,5 +320,10 @@ int main(int argc, char** argv) {
               median(app.mapped) / median(bare.mapped), median(app.painted) / median(bare.painted));
   std::printf("with %d backups / without: %.2f (target at most 1.1)\n", kBackups,
               median(appWithBackups.content) / median(app.content));
+  std::printf("idle resident memory: catalogue %.1f MiB, empty view %.1f MiB: %.2f (target at most 1.5)\n",
+              median(appIdle.residentKiB) / 1024, median(emptyIdle.residentKiB) / 1024,
+              median(appIdle.residentKiB) / median(emptyIdle.residentKiB));
+  std::printf("with %d undo points of %d settings and %d history records / without: %.2f\n",
+              kLargePoints, kPointEntries, kHistoryRecords, median(appWithHistory.content) / median(app.content));
   return 0;
 }
