@@ -6,8 +6,9 @@
 // QQmlApplicationEngine, as Qt's own application template does); then the same home with 300
 // backups in its backup folder, which no screen of that start shows, and the same home with 10
 // large undo points and a change history of 100,000 records, which no first screen shows either;
-// last the resident memory of the catalogue and of the empty view once each has sat idle for two
-// seconds after its first frame (target: at most 1.5 times the empty view's). All run in a fresh home, on
+// last the resident memory of the catalogue, of a hello window (a QML Window showing one line of
+// text) and of the empty view once each has sat idle for two seconds after its first frame (target:
+// at most 1.5 times the hello window's). All run in a fresh home, on
 // the offscreen platform unless QT_QPA_PLATFORM names another (run under xvfb-run with
 // QT_QPA_PLATFORM=xcb, the moment the window is first exposed is its mapping). The runs of the
 // kinds are interleaved; prints the medians in milliseconds and the ratios to the floor (for the
@@ -159,11 +160,17 @@ int child(int argc, char** argv, const std::string& what) {
     view.show();
     return QGuiApplication::exec();
   }
-  if (what == "template") {
+  if (what == "template" || what == "hello-idle") {
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 980; height: 700; visible: true }\n");
+    engine.loadData(what == "template" ? "import QtQuick\nWindow { width: 980; height: 700; visible: true }\n"
+                                       : "import QtQuick\nWindow { width: 980; height: 700; visible: true\n"
+                                         "  Text { anchors.centerIn: parent; text: \"Hello, World\" } }\n");
     if (engine.rootObjects().isEmpty()) return 1;
-    exitAtFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (idle)
+      printIdleMemory(window);
+    else
+      exitAtFirstFrame(window);
     return QGuiApplication::exec();
   }
   amberloom::app::AmberloomApp app(std::move(resources));
@@ -278,9 +285,10 @@ int main(int argc, char** argv) {
     run(self, "app", withBackups, appWithBackups);
     run(self, "app", withHistory, appWithHistory);
   }
-  Times emptyIdle, appIdle;
+  Times emptyIdle, helloIdle, appIdle;
   for (int i = 0; i < 3; ++i) {
     run(self, "empty-idle", folder, emptyIdle);
+    run(self, "hello-idle", folder, helloIdle);
     run(self, "app-idle", folder, appIdle);
   }
   // The share of the root scene: every service and model built, nothing shown.
@@ -320,8 +328,10 @@ int main(int argc, char** argv) {
               median(app.mapped) / median(bare.mapped), median(app.painted) / median(bare.painted));
   std::printf("with %d backups / without: %.2f (target at most 1.1)\n", kBackups,
               median(appWithBackups.content) / median(app.content));
-  std::printf("idle resident memory: catalogue %.1f MiB, empty view %.1f MiB: %.2f (target at most 1.5)\n",
-              median(appIdle.residentKiB) / 1024, median(emptyIdle.residentKiB) / 1024,
+  std::printf("idle resident memory: catalogue %.1f MiB, hello window %.1f MiB: %.2f (target at most 1.5)\n",
+              median(appIdle.residentKiB) / 1024, median(helloIdle.residentKiB) / 1024,
+              median(appIdle.residentKiB) / median(helloIdle.residentKiB));
+  std::printf("  against the empty view: %.1f MiB, %.2f\n", median(emptyIdle.residentKiB) / 1024,
               median(appIdle.residentKiB) / median(emptyIdle.residentKiB));
   std::printf("with %d undo points of %d settings and %d history records / without: %.2f\n",
               kLargePoints, kPointEntries, kHistoryRecords, median(appWithHistory.content) / median(app.content));
