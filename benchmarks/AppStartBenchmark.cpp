@@ -16,6 +16,8 @@
 // first catalogue frame at most 2 times the floor's first frame, at most 1.1 times with the backups, and
 // on a display the mapping and the first paint within 1.2 times the floor's. Run by hand from the
 // build folder: bin/app_start_benchmark [runs].
+// bin/app_start_benchmark --signed-in-home DIR only prepares DIR as the runs' home; one start in it
+// is then `HOME=DIR bin/app_start_benchmark --child app-idle`.
 
 #include <unistd.h>
 
@@ -220,20 +222,31 @@ void writeStoredHistory(const std::string& home) {
   amberloom::platform::writeFileAtomically(file.string(), amberloom::writeJson(records));
 }
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(argc, argv, argv[2]);
-  const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
-
-  // A signed-in Mac that finished the first run, in a home of its own.
-  char folder[] = "/tmp/amberloom-start-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  setenv("HOME", folder, 1);
+// Makes `home` the home of a Mac signed in at an account server that refuses every connection, its
+// first run done, and points this process (and the children it starts) there.
+void becomeSignedInHome(const char* home) {
+  setenv("HOME", home, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("AMBERLOOM_ACCOUNT_URL", "http://127.0.0.1:9/api/v1", 1);
   const auto defaults = amberloom::StoreUserDefaults::standard();
   defaults->setBool(true, "hasCompletedFirstRun");
   amberloom::AccountStore("tv.winterbrae.amberloom.session", "device-token", defaults)
       .save("token", "ada@example.com", "mac-1", "http://127.0.0.1:9/api/v1");
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(argc, argv, argv[2]);
+  // For scripts/start-order, which watches one start under a profiler: the home only.
+  if (argc == 3 && std::strcmp(argv[1], "--signed-in-home") == 0) {
+    becomeSignedInHome(argv[2]);
+    return 0;
+  }
+  const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+
+  // A signed-in Mac that finished the first run, in a home of its own.
+  char folder[] = "/tmp/amberloom-start-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  becomeSignedInHome(folder);
 
   // The same home once more, its backup folder full.
   const std::string withBackups = std::string(folder) + "-backups";
