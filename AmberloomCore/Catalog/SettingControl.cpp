@@ -107,11 +107,8 @@ ControlError ControlError::unknownControl(std::string settingID, std::string kin
 RawScalar RawScalar::fromJson(const Json& json, const CodingPath& path) {
   if (json.is_boolean()) return RawScalar(json.get<bool>());
   if (json.is_number()) {
-    try {
-      return RawScalar(decodeInt(json, path));
-    } catch (const DecodingError&) {
-      return RawScalar(decodeDouble(json, path));
-    }
+    if (const auto whole = exactInt(json)) return RawScalar(*whole);
+    return RawScalar(decodeDouble(json, path));
   }
   return RawScalar(decodeString(json, path));
 }

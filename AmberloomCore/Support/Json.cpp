@@ -319,7 +319,7 @@ bool decodeBool(const Json& value, const CodingPath& path) {
   return value.get<bool>();
 }
 
-std::int64_t decodeInt(const Json& value, const CodingPath& path) {
+std::optional<std::int64_t> exactInt(const Json& value) {
   // nlohmann counts unsigned numbers as integers too, so they are checked first: a number above
   // the signed range must fail, never wrap to a negative one.
   if (value.is_number_unsigned()) {
@@ -332,6 +332,11 @@ std::int64_t decodeInt(const Json& value, const CodingPath& path) {
     const double v = value.get<double>();
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18) return static_cast<std::int64_t>(v);
   }
+  return std::nullopt;
+}
+
+std::int64_t decodeInt(const Json& value, const CodingPath& path) {
+  if (const auto v = exactInt(value)) return *v;
   if (value.is_number())
     throw DecodingError(DecodingError::Kind::dataCorrupted, path,
                         "Parsed JSON number <" + value.dump() + "> does not fit in Int64.");

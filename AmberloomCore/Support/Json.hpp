@@ -108,6 +108,10 @@ std::string decodeString(const Json& value, const CodingPath& path);
 bool decodeBool(const Json& value, const CodingPath& path);
 std::int64_t decodeInt(const Json& value, const CodingPath& path);
 double decodeDouble(const Json& value, const CodingPath& path);
+// The whole Int64 that decodeInt would take from `value`, or none where it would throw; never
+// throws. For readers that take another type when a number is no Int64 (a fraction is common in
+// the bundled data, and a throw per such number made the start unwind the stack each time).
+std::optional<std::int64_t> exactInt(const Json& value);
 std::vector<std::string> decodeStringArray(const Json& value, const CodingPath& path);
 
 // A member read with its key appended to the coding path: required (throws when absent) or
