@@ -1,14 +1,12 @@
 #include "Kit/SymbolImageProvider.hpp"
 
 #include <QAccessible>
-#include <QDirIterator>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QSvgRenderer>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,7 +14,6 @@
 
 #include "Kit/ControlAccessibility.hpp"
 #include "Kit/WindowAccessibility.hpp"
-#include "Support/BackgroundTask.hpp"
 
 namespace amberloom::ui {
 
@@ -30,9 +27,10 @@ const QString symbolFolder = QStringLiteral(":/amberloom/symbols");
 
 }  // namespace
 
-// The icons read so far, by resource path. Shared with the worker that reads the bundled ones: it
-// stops once the provider is gone. A renderer keeps no thread of its own, so that whichever thread
-// draws an image may use it; one at a time, since drawing moves a document's clock.
+// The icons read so far, by resource path. Each is read when first drawn, not before: a start
+// shows a few of them, and every document read stays in memory. A renderer keeps no thread of its
+// own, so that whichever thread draws an image may use it; one at a time, since drawing moves a
+// document's clock.
 class SymbolImageProvider::Library {
  public:
   std::shared_ptr<QSvgRenderer> renderer(const QString& path) {
@@ -43,32 +41,9 @@ class SymbolImageProvider::Library {
     return keep(path, read(path));
   }
 
-  // Reads every bundled icon not read yet, until the provider goes.
-  void readAll() {
-    const std::lock_guard reading(reading_);
-    if (abandoned_) return;
-    QDirIterator icons(symbolFolder);
-    while (icons.hasNext() && !abandoned_) {
-      const QString path = icons.next();
-      bool known;
-      {
-        std::lock_guard lock(mutex_);
-        known = read_.count(path) > 0;
-      }
-      if (!known) keep(path, read(path));
-    }
-  }
-
   void draw(QSvgRenderer& renderer, QPainter& painter) {
     std::lock_guard lock(drawing_);
     renderer.render(&painter);
-  }
-
-  // Stops readAll and waits for the icon it reads, if any: reading needs the application, which
-  // may end as soon as the provider has gone.
-  void abandon() {
-    abandoned_ = true;
-    const std::lock_guard waited(reading_);
   }
 
   // What symbol() drew, by name, colour and side.
@@ -102,17 +77,12 @@ class SymbolImageProvider::Library {
   std::map<QString, std::shared_ptr<QSvgRenderer>> read_;
   std::map<Key, QImage> drawn_;
   std::mutex drawing_;
-  std::atomic<bool> abandoned_ = false;
-  std::mutex reading_;  // held while readAll runs
 };
 
 SymbolImageProvider::SymbolImageProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image), library_(std::make_shared<Library>()) {
-  // Without a thread to be had, each icon is read when first drawn.
-  startInBackground([library = library_] { library->readAll(); });
-}
+    : QQuickImageProvider(QQuickImageProvider::Image), library_(std::make_shared<Library>()) {}
 
-SymbolImageProvider::~SymbolImageProvider() { library_->abandon(); }
+SymbolImageProvider::~SymbolImageProvider() = default;
 
 bool SymbolImageProvider::hasIcon(const QString& name) {
   // A name is one path element: anything that could climb out of the icon folder is no name.

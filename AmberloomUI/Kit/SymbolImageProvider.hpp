@@ -4,9 +4,8 @@
 // build time; the image is that SVG drawn in the colour at the requested size. A name without an
 // icon of its own, or one that is not a plain name, draws the neutral fallback icon.
 // QML draws symbols through the `SymbolIcon` item (which asks symbol() directly) rather than
-// building these addresses. Each SVG is read once: the provider reads the bundled icons on a worker
-// as it is made, so that the first screen's rows only draw theirs; one not read yet is read where
-// it is asked for. Any thread may ask.
+// building these addresses. Each SVG is read once, where it is first asked for, and kept while the
+// provider lives. Any thread may ask.
 
 #include <QQuickImageProvider>
 #include <QString>

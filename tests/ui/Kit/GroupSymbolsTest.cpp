@@ -116,8 +116,8 @@ TEST(GroupSymbols, anUnknownOrUnsafeNameDrawsTheFallbackIconInTheAskedColour) {
   EXPECT_EQ(provider.requestImage("gearshape/zz", &size, {}).size(), QSize(16, 16)) << "a bad colour and no size";
 }
 
-// The provider reads every bundled icon on a worker as it is made: images asked for meanwhile, from
-// several threads at once, and from a provider gone before its worker ends, are drawn as ever.
+// Icons are read where they are first asked for: images asked for from several threads at once,
+// while their icons are being read, and from a provider gone at once, are drawn as ever.
 TEST(GroupSymbols, IconsDrawnWhileTheyAreStillBeingReadAreTheSameAsEver) {
   const QStringList names = {"gearshape/ff0000", "dock.rectangle/336699", "safari/80000000", "no.such.symbol/00ff00",
                              "internaldrive/000000", "square.grid.2x2/ffffff"};
@@ -141,6 +141,6 @@ TEST(GroupSymbols, IconsDrawnWhileTheyAreStillBeingReadAreTheSameAsEver) {
     for (const auto& images : drawn)
       for (int i = 0; i < names.size(); ++i) EXPECT_EQ(images[i], expected[i]) << names[i].toStdString();
   }
-  // Gone at once: its worker stops on its own, touching nothing of the provider's.
+  // Gone at once, having read nothing.
   for (int i = 0; i < 5; ++i) SymbolImageProvider gone;
 }
