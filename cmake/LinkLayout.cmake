@@ -99,3 +99,13 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBE
     message(STATUS "The linker's default script does not read as expected: the start is not laid out")
   endif()
 endif()
+
+# Relative relocations packed (DT_RELR, which Debian 12's loader reads): the loader reads a few
+# kilobytes where it read a table of a quarter of a megabyte at every start, and keeps it resident.
+include(CheckLinkerFlag)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBERLOOM_SANITIZE AND NOT AMBERLOOM_FUZZ)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" AMBERLOOM_LINKER_PACKS_RELOCATIONS)
+  if(AMBERLOOM_LINKER_PACKS_RELOCATIONS)
+    add_link_options("LINKER:-z,pack-relative-relocs")
+  endif()
+endif()
