@@ -24,6 +24,17 @@ function(amberloom_relink_on_layout directory layout)
   endforeach()
 endfunction()
 
+# Relative relocations packed (DT_RELR, which Debian 12's loader reads): the loader reads a few
+# kilobytes where it read a table of a quarter of a megabyte at every start, and keeps it resident.
+include(CheckLinkerFlag)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBERLOOM_SANITIZE AND NOT AMBERLOOM_FUZZ)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" AMBERLOOM_LINKER_PACKS_RELOCATIONS)
+  if(AMBERLOOM_LINKER_PACKS_RELOCATIONS)
+    add_link_options("LINKER:-z,pack-relative-relocs")
+    set(AMBERLOOM_LAYOUT_LINK_FLAGS "-Wl,-z,pack-relative-relocs")
+  endif()
+endif()
+
 set(AMBERLOOM_START_ORDER "${PROJECT_SOURCE_DIR}/cmake/start-order.txt")
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBERLOOM_SANITIZE
    AND NOT AMBERLOOM_FUZZ AND EXISTS "${AMBERLOOM_START_ORDER}")
@@ -32,7 +43,8 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBE
   # The script the linker would use for a program of ours, between its two rules of '='.
   set(probe "${PROJECT_BINARY_DIR}/CMakeFiles/link-probe")
   file(WRITE "${probe}.cpp" "int main() { return 0; }\n")
-  separate_arguments(probe_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+  separate_arguments(probe_flags UNIX_COMMAND
+                     "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ${AMBERLOOM_LAYOUT_LINK_FLAGS}")
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${probe_flags} -Wl,--verbose "${probe}.cpp" -o "${probe}"
                   OUTPUT_VARIABLE linker_says ERROR_QUIET RESULT_VARIABLE probe_failed)
   set(rule "==================================================\n")
@@ -97,15 +109,5 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBE
                    "${start_layout}")
   else()
     message(STATUS "The linker's default script does not read as expected: the start is not laid out")
-  endif()
-endif()
-
-# Relative relocations packed (DT_RELR, which Debian 12's loader reads): the loader reads a few
-# kilobytes where it read a table of a quarter of a megabyte at every start, and keeps it resident.
-include(CheckLinkerFlag)
-if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBERLOOM_SANITIZE AND NOT AMBERLOOM_FUZZ)
-  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" AMBERLOOM_LINKER_PACKS_RELOCATIONS)
-  if(AMBERLOOM_LINKER_PACKS_RELOCATIONS)
-    add_link_options("LINKER:-z,pack-relative-relocs")
   endif()
 endif()
