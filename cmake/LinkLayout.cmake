@@ -9,18 +9,23 @@
 # the build lacks matches no section, so a stale list only packs less. Debug builds, whose tests
 # gain nothing by it, and a linker whose script does not read as expected link as before.
 
-# Has every program below `directory` linked anew when `layout` changes.
-function(amberloom_relink_on_layout directory layout)
+# Links every program below `directory` with `layout`, and anew when it changes. The script is the
+# one for a position-independent program that loads shared libraries: a program linked statically
+# at a fixed address (the `defaults` command) keeps the linker's own, which places it where it can
+# run; under the other it would lie at address zero and fault before its first instruction.
+function(amberloom_lay_out_programs directory layout)
   get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    get_target_property(options ${target} LINK_OPTIONS)
+    if(type STREQUAL "EXECUTABLE" AND NOT "-static" IN_LIST options)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS "LINKER:-T,${layout}")
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${layout}")
     endif()
   endforeach()
   get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
-    amberloom_relink_on_layout("${subdirectory}" "${layout}")
+    amberloom_lay_out_programs("${subdirectory}" "${layout}")
   endforeach()
 endfunction()
 
@@ -103,9 +108,8 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT AMBE
     file(WRITE "${start_layout}.new" "${start_script}")
     file(COPY_FILE "${start_layout}.new" "${start_layout}" ONLY_IF_DIFFERENT)
     add_compile_options(-ffunction-sections -fdata-sections)
-    add_link_options("LINKER:-T,${start_layout}")
-    # A new list relinks every program, once all of them are known.
-    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL amberloom_relink_on_layout "${PROJECT_SOURCE_DIR}"
+    # Once every program is known.
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL amberloom_lay_out_programs "${PROJECT_SOURCE_DIR}"
                    "${start_layout}")
   else()
     message(STATUS "The linker's default script does not read as expected: the start is not laid out")
