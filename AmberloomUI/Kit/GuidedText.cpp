@@ -13,13 +13,17 @@ QString abbreviatedDateTime(double secondsSinceReferenceDate, const QLocale& loc
   const auto unixMilliseconds =
       static_cast<qint64>((secondsSinceReferenceDate + iso8601::kReferenceDateUnixSeconds) * 1000.0);
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(unixMilliseconds).toLocalTime();
+  // Compiled once: a list of dates (a repair scan's findings, the undo points) is formatted row by
+  // row on the main thread, and compiling the two patterns was most of each row's cost.
+  static const QRegularExpression weekday(QStringLiteral("d{4}[^dMy]*"));
+  static const QRegularExpression seconds(QStringLiteral("[^hHmaApPt ]?s+"));
   // The locale's long date without its weekday and with the month's short name.
   QString format = locale.dateFormat(QLocale::LongFormat);
-  format.remove(QRegularExpression(QStringLiteral("d{4}[^dMy]*")));
+  format.remove(weekday);
   format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
   // Hours and minutes: some locales' short time carries seconds.
   QString time = locale.timeFormat(QLocale::ShortFormat);
-  time.remove(QRegularExpression(QStringLiteral("[^hHmaApPt ]?s+")));
+  time.remove(seconds);
   return locale.toString(at.date(), format.trimmed()) + QLatin1String(", ") + locale.toString(at.time(), time.trimmed());
 }
 
